@@ -1,0 +1,198 @@
+#include "shared/cert_store.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+
+#include "shared/cert_file.h"
+
+namespace velunor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kClientSubject[] = "CN=Müller Tankstellen GmbH, O=Müller\\, Söhne KG, C=DE";
+const char kCaSubject[] = "CN=Velunor Test CA, O=Velunor Test, C=DE";
+
+class CertStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("velunor-certstore-" + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the project's certificate script; the store lands in dir_/store.
+  void MakeCerts(const std::string& options = "") {
+    const std::string cmd = std::string(VELUNOR_MAKE_TEST_CERTS) + " " + options + " '" +
+                            store().string() + "' '" + sim().string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  void Shell(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd; }
+  static std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  fs::path store() const { return dir_ / "store"; }
+  fs::path sim() const { return dir_ / "sim"; }
+
+  fs::path dir_;
+};
+
+TEST_F(CertStoreTest, ListsStoresSubjectsAndDetailsAsTheScriptWroteThem) {
+  MakeCerts();
+  DirectoryCertStore certs(store());
+  EXPECT_EQ(certs.Stores(), (std::vector<std::string>{"MY", "Root"}));
+
+  const StoreListing my = certs.List("MY");
+  EXPECT_TRUE(my.problems.empty());
+  ASSERT_EQ(Subjects(my), std::vector<std::string>{kClientSubject});
+  // The script prints the subject with the openssl tool; both must agree,
+  // since the operator copies it from one place to the other.
+  std::string printed = Read(sim() / "client-subject.txt");
+  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+  EXPECT_EQ(printed, kClientSubject);
+
+  const CertificateEntry& e = my.certificates[0];
+  EXPECT_TRUE(e.has_private_key);
+  EXPECT_EQ(e.details.issuer, kCaSubject);
+  EXPECT_EQ(e.details.version, 3);
+  EXPECT_EQ(e.details.serial_number, "1002") << "third certificate of the test CA";
+  EXPECT_EQ(e.details.signature_algorithm, "sha256WithRSAEncryption");
+  EXPECT_EQ(FormatValidity(e.details.not_before), "01.01.2020 01:00:00") << "local time, TZ Berlin";
+  EXPECT_EQ(FormatValidity(e.details.not_after), "01.01.2046 00:59:59");
+  EXPECT_EQ(e.details.public_key_algorithm, "rsaEncryption");
+  EXPECT_EQ(e.details.public_key_bits, 2048);
+  EXPECT_EQ(e.details.public_key.substr(0, 26), "30 82 01 0A 02 82 01 01 00");
+  EXPECT_EQ(e.details.public_key.size(), 270u * 3 - 1) << "270 bytes of an RSA-2048 key";
+
+  const StoreListing root = certs.List("Root");
+  ASSERT_EQ(Subjects(root), std::vector<std::string>{kCaSubject});
+  EXPECT_FALSE(root.certificates[0].has_private_key);
+  EXPECT_EQ(root.certificates[0].details.issuer, kCaSubject);
+}
+
+TEST_F(CertStoreTest, CredentialsFromPemAndPkcs12BelongTogether) {
+  for (const std::string options : {"", "--p12"}) {
+    fs::remove_all(dir_ / "store");
+    MakeCerts(options);
+    DirectoryCertStore certs(store());
+    ASSERT_EQ(Subjects(certs.List("MY")), std::vector<std::string>{kClientSubject}) << options;
+
+    const ClientCredentials c = certs.LoadClientCredentials("MY", kClientSubject);
+    ASSERT_EQ(c.status, CredentialsStatus::kFound) << options << ": " << c.error;
+    EXPECT_TRUE(c.error.empty());
+    EXPECT_EQ(c.private_key_pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+
+    BIO* cert_bio =
+        BIO_new_mem_buf(c.certificate_pem.data(), static_cast<int>(c.certificate_pem.size()));
+    BIO* key_bio =
+        BIO_new_mem_buf(c.private_key_pem.data(), static_cast<int>(c.private_key_pem.size()));
+    certfile::X509Ptr cert(PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr));
+    certfile::PkeyPtr key(PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr));
+    BIO_free(cert_bio);
+    BIO_free(key_bio);
+    ASSERT_TRUE(cert && key) << options;
+    EXPECT_EQ(certfile::Describe(cert.get()).subject, kClientSubject);
+    EXPECT_EQ(X509_check_private_key(cert.get(), key.get()), 1) << options;
+  }
+}
+
+TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
+  MakeCerts();
+  DirectoryCertStore certs(store());
+
+  ClientCredentials c = certs.LoadClientCredentials("MY", "CN=Müller Tankstellen GmbH");
+  EXPECT_EQ(c.status, CredentialsStatus::kNotFound);
+  EXPECT_EQ(c.error,
+            "no certificate with the subject \"CN=Müller Tankstellen GmbH\" in store \"MY\"");
+  EXPECT_TRUE(c.private_key_pem.empty());
+
+  // A certificate picked from another store is not found in MY.
+  EXPECT_EQ(certs.LoadClientCredentials("MY", kCaSubject).status, CredentialsStatus::kNotFound);
+
+  c = certs.LoadClientCredentials("Privat", kClientSubject);
+  EXPECT_EQ(c.status, CredentialsStatus::kNotFound);
+  EXPECT_EQ(c.error, "certificate store \"Privat\" does not exist in " + store().string());
+
+  // A store name never leaves the root.
+  fs::create_directories(dir_ / "outside");
+  fs::copy_file(store() / "MY" / "client.pem", dir_ / "outside" / "client.pem");
+  EXPECT_EQ(certs.LoadClientCredentials("../outside", kClientSubject).status,
+            CredentialsStatus::kNotFound);
+  EXPECT_TRUE(certs.List("../outside").certificates.empty());
+  EXPECT_TRUE(certs.List("..").certificates.empty());
+
+  // The CA certificate alone in Root has no key to present.
+  c = certs.LoadClientCredentials("Root", kCaSubject);
+  EXPECT_EQ(c.status, CredentialsStatus::kUnusable);
+  EXPECT_EQ(c.error,
+            "the certificate \"" + std::string(kCaSubject) + "\" (ca.pem) has no private key");
+
+  // The same subject once without and once with a key: the one with the key is chosen,
+  // whatever the file order.
+  Shell("openssl x509 -in '" + (store() / "MY" / "client.pem").string() + "' -out '" +
+        (store() / "MY" / "a-without-key.pem").string() + "'");
+  ASSERT_EQ(certs.List("MY").certificates.size(), 2u);
+  const std::optional<CertificateEntry> chosen = certs.Choose("MY", kClientSubject);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->file.filename(), "client.pem");
+  EXPECT_EQ(certs.LoadClientCredentials("MY", kClientSubject).status, CredentialsStatus::kFound);
+}
+
+TEST_F(CertStoreTest, DamagedFilesAreReportedAndDoNotHideTheOthers) {
+  MakeCerts();
+  const fs::path my = store() / "MY";
+  std::ofstream(my / "garbage.pem") << "this is no certificate\n";
+  // The CA's key beside the server's certificate: they do not belong together.
+  Shell("cat '" + (sim() / "server.pem").string() + "' '" + (sim() / "ca-key.pem").string() +
+        "' > '" + (my / "mismatch.pem").string() + "'");
+  Shell("openssl pkey -in '" + (sim() / "server-key.pem").string() +
+        "' -aes128 -passout pass:geheim -out '" + (dir_ / "enc-key.pem").string() + "'");
+  Shell("cat '" + (sim() / "server.pem").string() + "' '" + (dir_ / "enc-key.pem").string() +
+        "' > '" + (my / "encrypted.pem").string() + "'");
+  std::ofstream(my / "notes.txt") << "not a store file\n";
+  std::ofstream(my / "broken.p12") << "not pkcs12";
+
+  DirectoryCertStore certs(store());
+  const StoreListing listing = certs.List("MY");
+  EXPECT_EQ(Subjects(listing), std::vector<std::string>{kClientSubject});
+  ASSERT_EQ(listing.problems.size(), 4u);
+  EXPECT_EQ(listing.problems[0].rfind("broken.p12: not a PKCS#12 file", 0), 0u)
+      << listing.problems[0];
+  EXPECT_EQ(listing.problems[1],
+            "encrypted.pem: the private key is encrypted; the store takes unencrypted keys only");
+  EXPECT_EQ(listing.problems[2], "garbage.pem: holds no certificate");
+  EXPECT_EQ(listing.problems[3],
+            "mismatch.pem: the private key belongs to none of its certificates");
+  for (const std::string& p : listing.problems) {
+    EXPECT_EQ(p.find("BEGIN"), std::string::npos) << "no key material in " << p;
+  }
+  EXPECT_EQ(certs.LoadClientCredentials("MY", kClientSubject).status, CredentialsStatus::kFound);
+}
+
+TEST_F(CertStoreTest, TrustedCertificatesAndServerCertificateDetails) {
+  MakeCerts();
+  DirectoryCertStore certs(store());
+  const std::string root = certs.TrustedCertificatesPem("Root");
+  EXPECT_EQ(root, Read(sim() / "ca.pem"));
+  EXPECT_EQ(certs.TrustedCertificatesPem("Nirgendwo"), "");
+  EXPECT_EQ(certs.TrustedCertificatesPem("MY").find("PRIVATE KEY"), std::string::npos);
+
+  Shell("openssl x509 -in '" + (sim() / "server.pem").string() + "' -outform DER -out '" +
+        (dir_ / "server.der").string() + "'");
+  const std::optional<CertificateDetails> d = DescribeCertificateDer(Read(dir_ / "server.der"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->subject, "CN=127.0.0.1, O=Velunor Test, C=DE");
+  EXPECT_EQ(d->issuer, kCaSubject);
+  EXPECT_FALSE(DescribeCertificateDer("not DER"));
+  EXPECT_FALSE(DescribeCertificateDer(""));
+}
+
+}  // namespace
+}  // namespace velunor
