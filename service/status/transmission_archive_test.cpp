@@ -1,5 +1,7 @@
 #include "service/status/transmission_archive.h"
 
+#include <malloc.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -9,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace velunor {
 namespace {
@@ -34,6 +40,20 @@ std::string Incompressible(size_t bytes, unsigned seed) {
     c = static_cast<char>(seed >> 16);
   }
   return s;
+}
+
+std::uintmax_t Allocated(const std::filesystem::path& file) {
+  struct stat st {};
+  return stat(file.c_str(), &st) == 0 ? static_cast<std::uintmax_t>(st.st_blocks) * 512 : 0;
+}
+
+// Bytes the heap holds at the moment, as the allocator in use counts them.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
 }
 
 TEST(TransmissionArchive, KeepsEachTransmissionWholeAndReadableByName) {
@@ -92,7 +112,7 @@ TEST(TransmissionArchive, DropsTheOldestBeyondTheCapAlsoAfterARestart) {
   std::uintmax_t on_disk = 0;
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    on_disk += entry.file_size();
+    on_disk += Allocated(entry.path());
     ++files;
   }
   EXPECT_LE(on_disk, kCap);
@@ -131,6 +151,68 @@ TEST(TransmissionArchive, AFileThatCannotBeWrittenIsReportedNotThrown) {
   const std::string why = archive.Add(Record(0, "<x/>"));
   EXPECT_FALSE(why.empty());
   EXPECT_TRUE(archive.Newest(10).empty());
+}
+
+// Small files take whole blocks, a crash leaves temporaries behind, and a
+// URL may carry a password: the cap counts what the disk gives, the next
+// start clears the temporaries, and the password is never written.
+TEST(TransmissionArchive, CountsBlocksClearsTemporariesAndDropsCredentials) {
+  testing::TempDir dir;
+  constexpr std::uintmax_t kCap = 64 * 1024;
+  const std::string left = "20261208-100500-price-2026-000007-acknowledged.gz.k3x9q2ab.tmp";
+  dir.Write(left, std::string(100000, 'x'));
+  dir.Write("notes.tmp", "kept: not a temporary of ours");
+  TransmissionArchive archive(dir.path(), kCap);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / left));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "notes.tmp"));
+
+  TransmissionRecord record = Record(0, "<x/>");
+  record.url = "https://meldestelle:geheim@mts-k.example:8443/pricedata?x=1";
+  for (int i = 0; i < 40; ++i) {
+    record.when.second = i;
+    ASSERT_EQ(archive.Add(record), "");
+  }
+  std::uintmax_t blocks = 0;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (!TransmissionArchive::IsArchiveName(entry.path().filename().string())) continue;
+    blocks += Allocated(entry.path());
+    ++files;
+  }
+  EXPECT_LE(blocks, kCap) << files << " files of a few hundred bytes each";
+  EXPECT_LT(files, 40u);
+  EXPECT_EQ(archive.total_bytes(), blocks);
+
+  const auto content = TransmissionArchive::Read(dir.path(), archive.Newest(1).front().name);
+  ASSERT_TRUE(content);
+  EXPECT_NE(content->find("URL: https://mts-k.example:8443/pricedata?x=1\n"), std::string::npos)
+      << *content;
+  EXPECT_EQ(content->find("geheim"), std::string::npos) << *content;
+  EXPECT_FALSE(TransmissionArchive::Read(dir.path(), archive.Newest(1).front().name, 10))
+      << "longer than asked for";
+}
+
+// Thousands of transmissions, far below the cap: the archive's memory does
+// not grow with its files.
+TEST(TransmissionArchive, MemoryStaysFlatOverThousandsOfTransmissions) {
+  testing::TempDir dir;
+  TransmissionArchive archive(dir.path(), 2048ull * 1024 * 1024);
+  TransmissionRecord record = Record(0, "<SOAP-ENV:Envelope>...</SOAP-ENV:Envelope>");
+  const auto add = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      record.number = "2026-" + std::to_string(i);
+      ASSERT_EQ(archive.Add(record), "");
+    }
+  };
+  add(0, 300);  // warm-up: every buffer at its size
+  const std::size_t before = HeapInUse();
+  constexpr int kMore = 2000;
+  add(300, 300 + kMore);
+  const std::size_t after = HeapInUse();
+  const double per_transmission =
+      (static_cast<double>(after) - static_cast<double>(before)) / kMore;
+  EXPECT_LT(per_transmission, 16) << "heap grew from " << before << " to " << after << " bytes";
+  EXPECT_EQ(archive.Newest(1000).size(), 50u);
 }
 
 }  // namespace
