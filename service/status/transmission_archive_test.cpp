@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "service/common/failure.h"
 #include "tests/test_base.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -60,12 +61,12 @@ TEST(TransmissionArchive, KeepsEachTransmissionWholeAndReadableByName) {
   testing::TempDir dir;
   TransmissionArchive archive(dir.path(), 1 << 20);
   const std::string request = "<SOAP-ENV:Envelope>Müller & Söhne</SOAP-ENV:Envelope>";
-  ASSERT_EQ(archive.Add(Record(0, request)), "");
+  ASSERT_TRUE(archive.Add(Record(0, request)).ok());
   TransmissionRecord refused = Record(0, request);
   refused.outcome = "failed";
   refused.answered = false;
   refused.answer = "ERR: 7 Couldn't connect Zeile: 5";
-  ASSERT_EQ(archive.Add(refused), "");  // the same second: a name of its own
+  ASSERT_TRUE(archive.Add(refused).ok());  // the same second: a name of its own
 
   const auto newest = archive.Newest(10);
   ASSERT_EQ(newest.size(), 2u);
@@ -108,7 +109,7 @@ TEST(TransmissionArchive, DropsTheOldestBeyondTheCapAlsoAfterARestart) {
   constexpr std::uintmax_t kCap = 50 * 1024;
   {
     TransmissionArchive archive(dir.path(), kCap);
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(archive.Add(Record(i, Incompressible(10000, i))), "");
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(archive.Add(Record(i, Incompressible(10000, i))).ok());
     EXPECT_LE(archive.total_bytes(), kCap);
     const auto kept = archive.Newest(100);
     ASSERT_GE(kept.size(), 4u);
@@ -134,7 +135,7 @@ TEST(TransmissionArchive, DropsTheOldestBeyondTheCapAlsoAfterARestart) {
     for (const char* outcome : {"acknowledged", "failed", "refused", "acknowledged"}) {
       TransmissionRecord r = Record(0, "<x/>");
       r.outcome = outcome;
-      ASSERT_EQ(first.Add(r), "");
+      ASSERT_TRUE(first.Add(r).ok());
     }
     const auto order = first.Newest(10);
     TransmissionArchive reread(same_second.path(), kCap);
@@ -142,7 +143,7 @@ TEST(TransmissionArchive, DropsTheOldestBeyondTheCapAlsoAfterARestart) {
     ASSERT_EQ(reread_order.size(), order.size());
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(reread_order[i].name, order[i].name) << i;
   }
-  ASSERT_EQ(again.Add(Record(30, Incompressible(10000, 99))), "");
+  ASSERT_TRUE(again.Add(Record(30, Incompressible(10000, 99))).ok());
   EXPECT_LE(again.total_bytes(), kCap);
   EXPECT_EQ(again.Newest(1).front().time, "08.12.2026 10:05:30");
   EXPECT_FALSE(
@@ -154,8 +155,9 @@ TEST(TransmissionArchive, AFileThatCannotBeWrittenIsReportedNotThrown) {
   testing::TempDir dir;
   dir.Write("archive", "a file where the directory should be");
   TransmissionArchive archive(dir.path() / "archive", 1 << 20);
-  const std::string why = archive.Add(Record(0, "<x/>"));
-  EXPECT_FALSE(why.empty());
+  const Status added = archive.Add(Record(0, "<x/>"));
+  EXPECT_EQ(added.code(), kErrPathFileAccess);
+  EXPECT_NE(added.message().find("archive"), std::string::npos) << added.message();
   EXPECT_TRUE(archive.Newest(10).empty());
 }
 
@@ -176,7 +178,7 @@ TEST(TransmissionArchive, CountsBlocksClearsTemporariesAndDropsCredentials) {
   record.url = "https://meldestelle:geheim@mts-k.example:8443/pricedata?x=1";
   for (int i = 0; i < 40; ++i) {
     record.when.second = i;
-    ASSERT_EQ(archive.Add(record), "");
+    ASSERT_TRUE(archive.Add(record).ok());
   }
   std::uintmax_t blocks = 0;
   size_t files = 0;
@@ -207,7 +209,7 @@ TEST(TransmissionArchive, MemoryStaysFlatOverThousandsOfTransmissions) {
   const auto add = [&](int from, int to) {
     for (int i = from; i < to; ++i) {
       record.number = "2026-" + std::to_string(i);
-      ASSERT_EQ(archive.Add(record), "");
+      ASSERT_TRUE(archive.Add(record).ok());
     }
   };
   add(0, 300);  // warm-up: every buffer at its size
