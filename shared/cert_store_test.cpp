@@ -77,8 +77,7 @@ TEST_F(CertStoreTest, CredentialsFromPemAndPkcs12BelongTogether) {
     ASSERT_EQ(Subjects(certs.List("MY")), std::vector<std::string>{kClientSubject}) << options;
 
     const ClientCredentials c = certs.LoadClientCredentials("MY", kClientSubject);
-    ASSERT_EQ(c.status, CredentialsStatus::kFound) << options << ": " << c.error;
-    EXPECT_TRUE(c.error.empty());
+    ASSERT_TRUE(c.status.ok()) << options << ": " << c.status.message();
     EXPECT_EQ(c.private_key_pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
 
     BIO* cert_bio =
@@ -100,30 +99,31 @@ TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
   DirectoryCertStore certs(store());
 
   ClientCredentials c = certs.LoadClientCredentials("MY", "CN=Müller Tankstellen GmbH");
-  EXPECT_EQ(c.status, CredentialsStatus::kNotFound);
-  EXPECT_EQ(c.error,
+  EXPECT_EQ(c.status.code(), kCredentialsNotFound);
+  EXPECT_EQ(c.status.message(),
             "no certificate with the subject \"CN=Müller Tankstellen GmbH\" in store \"MY\"");
   EXPECT_TRUE(c.private_key_pem.empty());
 
   // A certificate picked from another store is not found in MY.
-  EXPECT_EQ(certs.LoadClientCredentials("MY", kCaSubject).status, CredentialsStatus::kNotFound);
+  EXPECT_EQ(certs.LoadClientCredentials("MY", kCaSubject).status.code(), kCredentialsNotFound);
 
   c = certs.LoadClientCredentials("Privat", kClientSubject);
-  EXPECT_EQ(c.status, CredentialsStatus::kNotFound);
-  EXPECT_EQ(c.error, "certificate store \"Privat\" does not exist in " + store().string());
+  EXPECT_EQ(c.status.code(), kCredentialsNotFound);
+  EXPECT_EQ(c.status.message(),
+            "certificate store \"Privat\" does not exist in " + store().string());
 
   // A store name never leaves the root.
   fs::create_directories(dir_ / "outside");
   fs::copy_file(store() / "MY" / "client.pem", dir_ / "outside" / "client.pem");
-  EXPECT_EQ(certs.LoadClientCredentials("../outside", kClientSubject).status,
-            CredentialsStatus::kNotFound);
+  EXPECT_EQ(certs.LoadClientCredentials("../outside", kClientSubject).status.code(),
+            kCredentialsNotFound);
   EXPECT_TRUE(certs.List("../outside").certificates.empty());
   EXPECT_TRUE(certs.List("..").certificates.empty());
 
   // The CA certificate alone in Root has no key to present.
   c = certs.LoadClientCredentials("Root", kCaSubject);
-  EXPECT_EQ(c.status, CredentialsStatus::kUnusable);
-  EXPECT_EQ(c.error,
+  EXPECT_EQ(c.status.code(), kCredentialsUnusable);
+  EXPECT_EQ(c.status.message(),
             "the certificate \"" + std::string(kCaSubject) + "\" (ca.pem) has no private key");
 
   // The same subject once without and once with a key: the one with the key is chosen,
@@ -134,7 +134,7 @@ TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
   const std::optional<CertificateEntry> chosen = certs.Choose("MY", kClientSubject);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->file.filename(), "client.pem");
-  EXPECT_EQ(certs.LoadClientCredentials("MY", kClientSubject).status, CredentialsStatus::kFound);
+  EXPECT_TRUE(certs.LoadClientCredentials("MY", kClientSubject).status.ok());
 }
 
 // A renewal that becomes valid only next month must not push aside the
@@ -153,12 +153,12 @@ TEST_F(CertStoreTest, TheCertificateValidNowIsChosenBeforeARenewalOfTheFuture) {
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->file.filename(), "client.pem") << "valid now, though the renewal lasts longer";
   ClientCredentials c = certs.LoadClientCredentials("MY", kClientSubject);
-  EXPECT_EQ(c.status, CredentialsStatus::kFound);
+  EXPECT_TRUE(c.status.ok());
   EXPECT_EQ(c.validity_problem, "");
 
   fs::remove(my / "client.pem");
   c = certs.LoadClientCredentials("MY", kClientSubject);
-  EXPECT_EQ(c.status, CredentialsStatus::kFound) << "none is valid now: the best is taken";
+  EXPECT_TRUE(c.status.ok()) << "none is valid now: the best is taken";
   EXPECT_EQ(
       c.validity_problem.rfind("the client certificate (b-renewal.pem) is not valid before ", 0),
       0u)
@@ -199,7 +199,7 @@ TEST_F(CertStoreTest, DamagedFilesAreReportedAndDoNotHideTheOthers) {
     EXPECT_EQ(p.reason.find("BEGIN"), std::string::npos) << "no key material in " << p.Text();
     EXPECT_FALSE(p.not_permitted) << p.Text();
   }
-  EXPECT_EQ(certs.LoadClientCredentials("MY", kClientSubject).status, CredentialsStatus::kFound);
+  EXPECT_TRUE(certs.LoadClientCredentials("MY", kClientSubject).status.ok());
 }
 
 TEST_F(CertStoreTest, TrustedCertificatesAndServerCertificateDetails) {
