@@ -33,21 +33,19 @@ class CertStoreTest : public ::testing::Test {
   testing::TempDir tmp_;
   const fs::path& dir_ = tmp_.path();
   std::optional<testing::TestCertificates> certs_;
+  const DirectoryCertStore store_{store()};
 };
 
 TEST_F(CertStoreTest, ListsStoresSubjectsAndDetailsAsTheScriptWroteThem) {
   MakeCerts();
-  DirectoryCertStore certs(store());
-  EXPECT_EQ(certs.Stores(), (std::vector<std::string>{"MY", "Root"}));
+  EXPECT_EQ(store_.Stores(), (std::vector<std::string>{"MY", "Root"}));
 
-  const StoreListing my = certs.List("MY");
+  const StoreListing my = store_.List("MY");
   EXPECT_TRUE(my.problems.empty());
   ASSERT_EQ(Subjects(my), std::vector<std::string>{kClientSubject});
   // The script prints the subject with the openssl tool; both must agree,
   // since the operator copies it from one place to the other.
-  std::string printed = Read(sim() / "client-subject.txt");
-  while (!printed.empty() && printed.back() == '\n') printed.pop_back();
-  EXPECT_EQ(printed, kClientSubject);
+  EXPECT_EQ(certs_->client_subject, kClientSubject);
 
   const CertificateEntry& e = my.certificates[0];
   EXPECT_TRUE(e.has_private_key);
@@ -62,7 +60,7 @@ TEST_F(CertStoreTest, ListsStoresSubjectsAndDetailsAsTheScriptWroteThem) {
   EXPECT_EQ(e.details.public_key.substr(0, 26), "30 82 01 0A 02 82 01 01 00");
   EXPECT_EQ(e.details.public_key.size(), 270u * 3 - 1) << "270 bytes of an RSA-2048 key";
 
-  const StoreListing root = certs.List("Root");
+  const StoreListing root = store_.List("Root");
   ASSERT_EQ(Subjects(root), std::vector<std::string>{kCaSubject});
   EXPECT_FALSE(root.certificates[0].has_private_key);
   EXPECT_EQ(root.certificates[0].details.issuer, kCaSubject);
@@ -73,10 +71,9 @@ TEST_F(CertStoreTest, CredentialsFromPemAndPkcs12BelongTogether) {
        {std::pair{ClientFile::kPem, "PEM"}, {ClientFile::kP12, "PKCS#12"}}) {
     fs::remove_all(store());
     MakeCerts(file);
-    DirectoryCertStore certs(store());
-    ASSERT_EQ(Subjects(certs.List("MY")), std::vector<std::string>{kClientSubject}) << options;
+    ASSERT_EQ(Subjects(store_.List("MY")), std::vector<std::string>{kClientSubject}) << options;
 
-    const ClientCredentials c = certs.LoadClientCredentials("MY", kClientSubject);
+    const ClientCredentials c = store_.LoadClientCredentials("MY", kClientSubject);
     ASSERT_TRUE(c.status.ok()) << options << ": " << c.status.message();
     EXPECT_EQ(c.private_key_pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
 
@@ -96,18 +93,17 @@ TEST_F(CertStoreTest, CredentialsFromPemAndPkcs12BelongTogether) {
 
 TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
   MakeCerts();
-  DirectoryCertStore certs(store());
 
-  ClientCredentials c = certs.LoadClientCredentials("MY", "CN=Müller Tankstellen GmbH");
+  ClientCredentials c = store_.LoadClientCredentials("MY", "CN=Müller Tankstellen GmbH");
   EXPECT_EQ(c.status.code(), kCredentialsNotFound);
   EXPECT_EQ(c.status.message(),
             "no certificate with the subject \"CN=Müller Tankstellen GmbH\" in store \"MY\"");
   EXPECT_TRUE(c.private_key_pem.empty());
 
   // A certificate picked from another store is not found in MY.
-  EXPECT_EQ(certs.LoadClientCredentials("MY", kCaSubject).status.code(), kCredentialsNotFound);
+  EXPECT_EQ(store_.LoadClientCredentials("MY", kCaSubject).status.code(), kCredentialsNotFound);
 
-  c = certs.LoadClientCredentials("Privat", kClientSubject);
+  c = store_.LoadClientCredentials("Privat", kClientSubject);
   EXPECT_EQ(c.status.code(), kCredentialsNotFound);
   EXPECT_EQ(c.status.message(),
             "certificate store \"Privat\" does not exist in " + store().string());
@@ -115,13 +111,13 @@ TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
   // A store name never leaves the root.
   fs::create_directories(dir_ / "outside");
   fs::copy_file(store() / "MY" / "client.pem", dir_ / "outside" / "client.pem");
-  EXPECT_EQ(certs.LoadClientCredentials("../outside", kClientSubject).status.code(),
+  EXPECT_EQ(store_.LoadClientCredentials("../outside", kClientSubject).status.code(),
             kCredentialsNotFound);
-  EXPECT_TRUE(certs.List("../outside").certificates.empty());
-  EXPECT_TRUE(certs.List("..").certificates.empty());
+  EXPECT_TRUE(store_.List("../outside").certificates.empty());
+  EXPECT_TRUE(store_.List("..").certificates.empty());
 
   // The CA certificate alone in Root has no key to present.
-  c = certs.LoadClientCredentials("Root", kCaSubject);
+  c = store_.LoadClientCredentials("Root", kCaSubject);
   EXPECT_EQ(c.status.code(), kCredentialsUnusable);
   EXPECT_EQ(c.status.message(),
             "the certificate \"" + std::string(kCaSubject) + "\" (ca.pem) has no private key");
@@ -130,11 +126,11 @@ TEST_F(CertStoreTest, ChoosesOnlyTheExactSubjectAndExplainsWhatIsMissing) {
   // whatever the file order.
   Shell("openssl x509 -in '" + (store() / "MY" / "client.pem").string() + "' -out '" +
         (store() / "MY" / "a-without-key.pem").string() + "'");
-  ASSERT_EQ(certs.List("MY").certificates.size(), 2u);
-  const std::optional<CertificateEntry> chosen = certs.Choose("MY", kClientSubject);
+  ASSERT_EQ(store_.List("MY").certificates.size(), 2u);
+  const std::optional<CertificateEntry> chosen = store_.Choose("MY", kClientSubject);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->file.filename(), "client.pem");
-  EXPECT_TRUE(certs.LoadClientCredentials("MY", kClientSubject).status.ok());
+  EXPECT_TRUE(store_.LoadClientCredentials("MY", kClientSubject).status.ok());
 }
 
 // A renewal that becomes valid only next month must not push aside the
@@ -146,18 +142,17 @@ TEST_F(CertStoreTest, TheCertificateValidNowIsChosenBeforeARenewalOfTheFuture) {
   // Valid from 40 days ahead until long after the current one; expired last year.
   ASSERT_TRUE(certs_->IssueClientCopy("+40d", 9000, 77, "b-renewal.pem"));
   ASSERT_TRUE(certs_->IssueClientCopy("-400d", 30, 78, "c-expired.pem"));
-  DirectoryCertStore certs(store());
-  ASSERT_EQ(certs.List("MY").certificates.size(), 3u);
+  ASSERT_EQ(store_.List("MY").certificates.size(), 3u);
 
-  std::optional<CertificateEntry> chosen = certs.Choose("MY", kClientSubject);
+  std::optional<CertificateEntry> chosen = store_.Choose("MY", kClientSubject);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(chosen->file.filename(), "client.pem") << "valid now, though the renewal lasts longer";
-  ClientCredentials c = certs.LoadClientCredentials("MY", kClientSubject);
+  ClientCredentials c = store_.LoadClientCredentials("MY", kClientSubject);
   EXPECT_TRUE(c.status.ok());
   EXPECT_EQ(c.validity_problem, "");
 
   fs::remove(my / "client.pem");
-  c = certs.LoadClientCredentials("MY", kClientSubject);
+  c = store_.LoadClientCredentials("MY", kClientSubject);
   EXPECT_TRUE(c.status.ok()) << "none is valid now: the best is taken";
   EXPECT_EQ(
       c.validity_problem.rfind("the client certificate (b-renewal.pem) is not valid before ", 0),
@@ -165,7 +160,7 @@ TEST_F(CertStoreTest, TheCertificateValidNowIsChosenBeforeARenewalOfTheFuture) {
       << c.validity_problem;
 
   fs::remove(my / "b-renewal.pem");
-  c = certs.LoadClientCredentials("MY", kClientSubject);
+  c = store_.LoadClientCredentials("MY", kClientSubject);
   EXPECT_EQ(c.validity_problem.rfind("the client certificate (c-expired.pem) expired on ", 0), 0u)
       << c.validity_problem;
 }
@@ -184,8 +179,7 @@ TEST_F(CertStoreTest, DamagedFilesAreReportedAndDoNotHideTheOthers) {
   std::ofstream(my / "notes.txt") << "not a store file\n";
   std::ofstream(my / "broken.p12") << "not pkcs12";
 
-  DirectoryCertStore certs(store());
-  const StoreListing listing = certs.List("MY");
+  const StoreListing listing = store_.List("MY");
   EXPECT_EQ(Subjects(listing), std::vector<std::string>{kClientSubject});
   ASSERT_EQ(listing.problems.size(), 4u);
   EXPECT_EQ(listing.problems[0].Text().rfind("broken.p12: not a PKCS#12 file", 0), 0u)
@@ -199,16 +193,15 @@ TEST_F(CertStoreTest, DamagedFilesAreReportedAndDoNotHideTheOthers) {
     EXPECT_EQ(p.reason.find("BEGIN"), std::string::npos) << "no key material in " << p.Text();
     EXPECT_FALSE(p.not_permitted) << p.Text();
   }
-  EXPECT_TRUE(certs.LoadClientCredentials("MY", kClientSubject).status.ok());
+  EXPECT_TRUE(store_.LoadClientCredentials("MY", kClientSubject).status.ok());
 }
 
 TEST_F(CertStoreTest, TrustedCertificatesAndServerCertificateDetails) {
   MakeCerts();
-  DirectoryCertStore certs(store());
-  const std::string root = certs.TrustedCertificatesPem("Root");
+  const std::string root = store_.TrustedCertificatesPem("Root");
   EXPECT_EQ(root, Read(sim() / "ca.pem"));
-  EXPECT_EQ(certs.TrustedCertificatesPem("Nirgendwo"), "");
-  EXPECT_EQ(certs.TrustedCertificatesPem("MY").find("PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(store_.TrustedCertificatesPem("Nirgendwo"), "");
+  EXPECT_EQ(store_.TrustedCertificatesPem("MY").find("PRIVATE KEY"), std::string::npos);
 
   Shell("openssl x509 -in '" + (sim() / "server.pem").string() + "' -outform DER -out '" +
         (dir_ / "server.der").string() + "'");
